@@ -1,6 +1,7 @@
 // The shop database on a real PostgreSQL server the test starts itself: a job lands once
 // although the server goes down during the job and comes back later, two benches pushing at
-// once lose nothing, and a bench's role may add and read jobs but not change them.
+// once lose nothing, a bench's role may add and read jobs but not change them nor add to
+// another bench's, and the connection setting is read as libpq reads it.
 #include "record/outbox.h"
 #include "record/recorder.h"
 #include "record_test_support.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QSqlError>
+#include <QUrl>
 #include <thread>
 
 using namespace korvelo;
@@ -137,12 +139,14 @@ TEST_F(ShopDatabase, TwoBenchesPushingAtOnceLoseNothingAndABenchCannotChangeHist
     }
 
     // Bench 1 logs in with the bench role, bench 2 as the owner; each records its jobs and
-    // pushes them from its own outbox while the other does the same.
+    // pushes them from its own outbox while the other does the same. Bench 1's jobs name its
+    // host; the shop knows them by its login role.
     constexpr int kJobs = 25;
     auto benchRun = [&](const QString& user, const std::string& file, QString* error) {
         const QString local = path(dir, file);
         Outbox outbox(local, server.conninfo(user), kQuickRetry);
-        Recorder recorder(local, {user, "tech", "1.0"}, [&] { outbox.wake(); });
+        const QString host = user == "bench1" ? QStringLiteral("workshop-pc-3") : user;
+        Recorder recorder(local, {host, "tech", "1.0"}, [&] { outbox.wake(); });
         Session session;
         session.recorder = &recorder;
         for (int i = 0; i < kJobs; ++i) {
@@ -200,4 +204,68 @@ TEST_F(ShopDatabase, TwoBenchesPushingAtOnceLoseNothingAndABenchCannotChangeHist
     EXPECT_FALSE(q.exec("DROP TABLE job_readings"));
     EXPECT_FALSE(q.exec("CREATE TABLE mine (x INTEGER)"));
     EXPECT_EQ(shop.count("SELECT COUNT(*) FROM jobs WHERE serial = 'X'"), 0);
+
+    // Nor can it forge another bench's work: a job that names another bench is its own, and
+    // rows go only to its own jobs.
+    const QString forged = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    q.prepare("INSERT INTO jobs (uuid, serial, firmware, country, radio_type, band, "
+              "memory_blocks, audio_processor, bench, technician, program_version, started_at, "
+              "ended_at, image_read, image_after) VALUES (?, 'F1', '', '', 4, '', 128, 'AK2347', "
+              "'korvelo', 'someone', '1.0', '2026-01-01T00:00:00.000Z', "
+              "'2026-01-01T00:00:00.000Z', '', '')");
+    q.addBindValue(forged);
+    EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM jobs WHERE uuid = ? AND bench = 'bench1'", forged),
+              1);
+    const auto ownersJobs = store.jobsOf("korvelo-1");
+    ASSERT_EQ(ownersJobs.size(), 1);
+    const QString others = ownersJobs[0].id.toString(QUuid::WithoutBraces);
+    const char* rows[] = {
+        "INSERT INTO job_readings (job_uuid, seq, measured_at, value_name, quantity, unit, "
+        "target, low_limit, high_limit, reading, pass) VALUES (?, 9, '', 'x', 'Power', 'W', 5, "
+        "4.8, 5.2, 5, 1)",
+        "INSERT INTO job_verifications (job_uuid, seq, verified_at, first_byte, byte_count, ok, "
+        "detail) VALUES (?, 9, '', 22, 1, 1, '')",
+        "INSERT INTO job_values (job_uuid, seq, page, name, as_read, as_programmed) VALUES (?, "
+        "999, 'p', 'n', '1', '2')",
+        "INSERT INTO job_backups (job_uuid, seq, taken_at, path) VALUES (?, 9, '', '/x')"};
+    for (const char* sql : rows) {
+        q.prepare(sql);
+        q.addBindValue(others);
+        EXPECT_FALSE(q.exec()) << sql;
+        q.prepare(sql);
+        q.addBindValue(forged);
+        EXPECT_TRUE(q.exec()) << sql << ": " << q.lastError().text().toStdString();
+    }
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM job_readings WHERE seq = 9"), 1);
+}
+
+TEST_F(ShopDatabase, AUriSettingIsHonouredAndAPasswordIsRefusedHoweverWritten) {
+    // The server listens only on its own socket folder: a setting whose host is ignored fails.
+    const QString socketDir = server.conninfo().section(' ', 0, 0).mid(5);
+    for (const QString& setting :
+         {"postgresql://korvelo@/postgres?host=" + socketDir + "&port=5432",
+          "postgresql://korvelo@" + QString::fromLatin1(QUrl::toPercentEncoding(socketDir)) +
+              ":5432/postgres"}) {
+        QString why;
+        {
+            QSqlDatabase db = openShopDatabase(setting, "uri", &why);
+            EXPECT_TRUE(db.isValid()) << setting.toStdString() << ": " << why.toStdString();
+        }
+        QSqlDatabase::removeDatabase("uri");
+    }
+    for (const char* setting :
+         {"host=shop password=x", "host=shop  password = 'a b'", "host=shop %70assword=x",
+          "postgresql://bench1:secret@shop/korvelo", "postgresql://bench1@shop/korvelo?password=x",
+          "postgresql://bench1@shop/korvelo?%70assword=x",
+          "postgres://bench1@shop/korvelo?sslmode=require&%70%61ssword=x"}) {
+        EXPECT_FALSE(shopConninfoProblem(setting).isEmpty()) << setting;
+        QString why;
+        {
+            QSqlDatabase db = openShopDatabase(setting, "refused", &why);
+            EXPECT_FALSE(db.isValid()) << setting;
+        }
+        QSqlDatabase::removeDatabase("refused");
+    }
+    EXPECT_EQ(shopConninfoProblem("service=shop sslmode=require"), "");
 }
